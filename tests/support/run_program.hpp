@@ -1,6 +1,7 @@
 // Running a built program in a directory of its own, for end-to-end and property tests.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,17 +34,35 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Writes `bytes` exactly into the file at `path`; throws std::runtime_error when it cannot.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The exact bytes of the regular file at `path` (links followed), or nothing when there is none.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
 struct RunResult {
   int status = 0;         // exit status; 128 + the signal number when a signal ended it
   bool signaled = false;  // true when a signal ended the program
   std::string out;        // everything written to standard output
   std::string err;        // everything written to standard error
+  // True when the program ran too long and was killed (status and signaled say how).
+  bool timed_out = false;
 };
 
+// How long a program may run before it is killed and the run counts as failed.
+inline constexpr std::chrono::seconds kRunTimeout{120};
+
 // Runs the built program `program` with `args`, with `dir` as its current directory and with
-// standard input from /dev/null; waits for it to end.
+// standard input from /dev/null; waits for it to end. Throws std::runtime_error, naming the
+// path, when the program is not built.
 RunResult run(const TempDir& dir, std::string_view program,
               const std::vector<std::string>& args = {});
+
+// The same for any executable file `program`, with `dir` as the current directory. Throws
+// std::runtime_error when `program` is not an executable file or cannot be started.
+RunResult run_file(const std::filesystem::path& dir, const std::filesystem::path& program,
+                   const std::vector<std::string>& args = {},
+                   std::chrono::milliseconds timeout = kRunTimeout);
 
 // The bytes in the escaped form of the case files: printable ASCII as it is, and \r, \n, \t,
 // \z (Ctrl-Z), \0, \", \\ and \xHH for the others.

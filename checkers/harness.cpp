@@ -1,0 +1,120 @@
+#include "checkers/harness.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+
+namespace checker {
+namespace {
+
+constexpr const char* score_list_name = "PUNCTAJ.TXT";
+constexpr const char* result_sheet_name = "borderou.rez";
+
+// Everything a run holds, zero at the start.
+struct RunState {
+  const Settings* settings = nullptr;
+  std::int16_t test_number = 0;
+  dos::TextFile score_list;
+  dos::TextFile result_sheet;
+  TaskFiles task;
+};
+
+RunState run;
+
+void write_points(dos::TextFile& file, Points points) {
+  if (points.kind == PointsKind::whole) {
+    file.write_number(points.whole);
+    return;
+  }
+  // Room for any double in fixed form: at most 309 integer digits, a sign and ".00".
+  std::array<char, 320> text{};
+  const std::to_chars_result written = std::to_chars(text.data(), text.data() + text.size(),
+                                                     points.real, std::chars_format::fixed, 2);
+  file.write({text.data(), static_cast<std::size_t>(written.ptr - text.data())});
+}
+
+void write_verdict_line(dos::TextFile& file, Points points, std::string_view message) {
+  file.write("Test ");
+  file.write_number(run.test_number);
+  file.write(" ");
+  file.write(message);
+  file.write(" ");
+  write_points(file, points);
+  file.write(" puncte");
+  file.write_line_end();
+}
+
+void write_score_line(dos::TextFile& file, Points points) {
+  write_points(file, points);
+  file.write(" ");
+  file.write_number(run.test_number);
+  file.write_line_end();
+}
+
+}  // namespace
+
+std::optional<std::int16_t> test_number_from(std::string_view argument, TestNumberRule rule) {
+  if (rule == TestNumberRule::first_character) {
+    if (argument.empty() || argument.front() < '0' || argument.front() > '9') return std::nullopt;
+    return static_cast<std::int16_t>(argument.front() - '0');
+  }
+  const std::optional<std::int32_t> value = dos::parse_number(argument);
+  if (!value) return std::nullopt;
+  return dos::low16(*value);
+}
+
+std::int16_t take_test_number() {
+  const std::optional<std::int16_t> number =
+      test_number_from(dos::argument(2), run.settings->test_number_rule);
+  if (number) return *number;
+  dos::console().write("nr test");
+  dos::console().write_line_end();
+  return 0;
+}
+
+void open_result_files() {
+  // A creation that fails is not tested here: the file stays unopened, and the first write to
+  // it in report_verdict stops the run with error 105, after the lines written before it.
+  if (run.score_list.try_open_append(score_list_name) != 0) {
+    run.score_list.try_create(score_list_name);
+  }
+  if (run.result_sheet.try_open_append(result_sheet_name) != 0) {
+    if (run.result_sheet.try_create(result_sheet_name) == 0) {
+      run.result_sheet.write(run.settings->header_line);
+      run.result_sheet.write_line_end();
+    }
+  }
+}
+
+TaskFiles& open_run(const Settings& settings) {
+  run.settings = &settings;
+  run.test_number = take_test_number();
+  // Before the result files: a missing expected answer leaves them untouched.
+  run.task.expected.open_read(settings.expected_file);
+  open_result_files();
+  if (run.task.output.try_open_read(settings.output_file) != 0) {
+    const Points none =
+        settings.points_kind == PointsKind::whole ? whole_points(0) : real_points(0);
+    report_verdict(none, "Fisier de iesire absent");
+  }
+  return run.task;
+}
+
+void report_verdict(Points points, std::string_view message) {
+  // Console first, then the result sheet, then the score list: a failure at any of them leaves
+  // the lines before it standing. The score list is closed first.
+  write_verdict_line(dos::console(), points, message);
+  write_verdict_line(run.result_sheet, points, message);
+  write_score_line(run.score_list, points);
+  run.score_list.close();
+  run.result_sheet.close();
+  std::exit(0);
+}
+
+std::int32_t read_first_number(dos::TextFile& file) {
+  const std::int32_t value = file.read_number();
+  file.skip_line();
+  return value;
+}
+
+}  // namespace checker

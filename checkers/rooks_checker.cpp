@@ -1,0 +1,28 @@
+// Grades one test of the rooks task: the first number of "ture.out" against that of "ture.ok".
+#include "checkers/harness.hpp"
+
+namespace {
+
+constexpr checker::Settings rooks_checker{
+    .header_line = "Problema TURE",
+    .expected_file = "ture.ok",
+    .output_file = "ture.out",
+    .test_number_rule = checker::TestNumberRule::first_character,
+    .points_kind = checker::PointsKind::whole,
+};
+
+// All or nothing; numbers are compared as values, so "042" and "$2A" are the answer 42.
+[[noreturn]] void check_rooks_answer(checker::TaskFiles& files) {
+  const std::int32_t expected = checker::read_first_number(files.expected);
+  const std::int32_t answer = checker::read_first_number(files.output);
+  if (answer != expected) checker::report_verdict(checker::whole_points(0), "NO!!!");
+  checker::report_verdict(checker::whole_points(10), "OK!!!");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::set_command_line(argc, argv);
+  checker::TaskFiles& files = checker::open_run(rooks_checker);
+  check_rooks_answer(files);
+}

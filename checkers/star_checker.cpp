@@ -1,0 +1,29 @@
+// Grades one test of the star task: the first number of "stea.out" against that of "stea.ok",
+// in real points.
+#include "checkers/harness.hpp"
+
+namespace {
+
+constexpr checker::Settings star_checker{
+    .header_line = "Problema STEA",
+    .expected_file = "stea.ok",
+    .output_file = "stea.out",
+    .test_number_rule = checker::TestNumberRule::whole_argument,
+    .points_kind = checker::PointsKind::real,
+};
+
+// All or nothing: 5 points for the right number, compared as a value.
+[[noreturn]] void check_star_answer(checker::TaskFiles& files) {
+  const std::int32_t expected = checker::read_first_number(files.expected);
+  const std::int32_t answer = checker::read_first_number(files.output);
+  if (answer != expected) checker::report_verdict(checker::real_points(0), "ERAORE!!!");
+  checker::report_verdict(checker::real_points(5), "Corect");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::set_command_line(argc, argv);
+  checker::TaskFiles& files = checker::open_run(star_checker);
+  check_star_answer(files);
+}

@@ -1,0 +1,261 @@
+// Runs the cases of end-to-end case files as tests: e2e_runner [--bin DIR] FILE.cases...
+// Each case gets a fresh directory with its files, runs its program from the folder of built
+// programs there, and reports every difference from what the case expects, all at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "case_file.hpp"
+#include "tests/support/run_program.hpp"
+
+namespace fs = std::filesystem;
+using testsupport::visible;
+
+namespace {
+
+// Values longer than this are shown around their first difference only.
+constexpr std::size_t kShowWhole = 300;
+constexpr std::size_t kContext = 60;
+
+std::string shown(std::string_view bytes) {
+  std::string text(1, '"');
+  text.append(visible(bytes)).push_back('"');
+  return text;
+}
+
+// The start of `bytes`, when they are long.
+std::string shown_start(std::string_view bytes) {
+  return bytes.size() <= kShowWhole ? shown(bytes) : shown(bytes.substr(0, kShowWhole)) + "...";
+}
+
+// `what: expected "E", got "G"`, cut to the neighbourhood of the first difference when long.
+std::string difference(const std::string& what, std::string_view expected, std::string_view got) {
+  std::ostringstream out;
+  out << what << ": expected ";
+  if (expected.size() + got.size() <= kShowWhole) {
+    out << shown(expected) << ", got " << shown(got);
+    return out.str();
+  }
+  std::size_t first = 0;
+  while (first < expected.size() && first < got.size() && expected[first] == got[first]) ++first;
+  const std::size_t from = first > kContext ? first - kContext : 0;
+  const auto window = [&](std::string_view bytes) {
+    std::string part = from > 0 ? "..." : "";
+    part += shown(bytes.substr(std::min(from, bytes.size()), 2 * kContext));
+    if (from + 2 * kContext < bytes.size()) part += "...";
+    return part;
+  };
+  out << expected.size() << " bytes, got " << got.size() << " bytes, first difference at byte "
+      << first << ":\n      expected " << window(expected) << "\n      got      " << window(got);
+  return out.str();
+}
+
+// What is at `path` when it is not the regular file a case expects.
+std::string kind_of(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status link = fs::symlink_status(path, ec);
+  const fs::file_status target = fs::status(path, ec);
+  if (link.type() == fs::file_type::not_found) return "there is no such file";
+  if (link.type() == fs::file_type::symlink && target.type() == fs::file_type::not_found) {
+    return "it is a broken link";
+  }
+  if (target.type() == fs::file_type::directory) return "it is a directory";
+  return "it is not a regular file";
+}
+
+std::string command_line(const e2e::Case& c) {
+  std::string line = c.program;
+  for (const std::string& arg : c.args) {
+    const bool plain = !arg.empty() && visible(arg) == arg && arg.find(' ') == std::string::npos;
+    line += " " + (plain ? arg : shown(arg));
+  }
+  return line;
+}
+
+void make_setup(const fs::path& dir, const e2e::Setup& s) {
+  const fs::path path = dir / s.name;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  switch (s.kind) {
+    case e2e::Setup::Kind::file: {
+      testsupport::write_file(path, s.bytes);
+      break;
+    }
+    case e2e::Setup::Kind::dir:
+      fs::create_directories(path);
+      break;
+    case e2e::Setup::Kind::link:
+      fs::create_symlink(s.target, path);
+      break;
+  }
+}
+
+std::vector<std::string> differences(const e2e::Case& c, const fs::path& dir,
+                                     const testsupport::RunResult& r) {
+  std::vector<std::string> found;
+  if (r.timed_out) {
+    found.push_back("the program ran longer than " +
+                    std::to_string(testsupport::kRunTimeout.count()) + " s and was killed");
+  } else if (r.signaled) {
+    const int signal = r.status - 128;
+    found.push_back("status: expected " + std::to_string(c.status) + ", got " +
+                    std::to_string(r.status) + " (ended by signal " + std::to_string(signal) +
+                    ", " + strsignal(signal) + ")");
+  } else if (r.status != c.status) {
+    found.push_back("status: expected " + std::to_string(c.status) + ", got " +
+                    std::to_string(r.status));
+  }
+  if (r.out != c.out) found.push_back(difference("stdout", c.out, r.out));
+  for (const std::string& part : c.err_has) {
+    if (r.err.find(part) == std::string::npos) {
+      found.push_back("stderr: expected to contain " + shown(part) + ", got " + shown(r.err));
+    }
+  }
+  for (const e2e::Expectation& e : c.files) {
+    const fs::path path = dir / e.name;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+      found.push_back(e.name + ": expected " + shown(e.bytes) + ", but " + kind_of(path));
+    } else if (const auto got = testsupport::read_file(path); got != e.bytes) {
+      found.push_back(difference(e.name, e.bytes, got.value_or("")));
+    }
+  }
+  for (const std::string& name : c.absent) {
+    std::error_code ec;
+    const fs::path path = dir / name;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (!fs::exists(status)) continue;
+    const auto got = testsupport::read_file(path);
+    const bool is_dir = status.type() == fs::file_type::directory;
+    found.push_back(name + ": expected to be absent, but " +
+                    (got      ? "it holds " + shown_start(*got)
+                     : is_dir ? "it is a directory"
+                              : "it exists"));
+  }
+  return found;
+}
+
+class CaseTest : public testing::Test {
+ public:
+  CaseTest(const e2e::Case& c, std::string file, fs::path bin)
+      : case_(c), file_(std::move(file)), bin_(std::move(bin)) {}
+
+  void TestBody() override {
+    std::string heading = "case \"" + case_.title + "\": " + command_line(case_) + "\n  ";
+    if (!case_.note.empty()) heading += "(" + case_.note + ")\n  ";
+    const fs::path program = bin_ / case_.program;
+    std::error_code ec;
+    if (!fs::is_regular_file(program, ec)) {
+      ADD_FAILURE_AT(file_.c_str(), case_.line)
+          << heading << "program " << case_.program << " is not built: there is no "
+          << program.string();
+      return;
+    }
+    testsupport::TempDir dir;
+    testsupport::RunResult result;
+    try {
+      for (const e2e::Setup& s : case_.setup) make_setup(dir.path(), s);
+      result = testsupport::run_file(dir.path(), program, case_.args);
+    } catch (const std::exception& e) {
+      ADD_FAILURE_AT(file_.c_str(), case_.line) << heading << e.what();
+      return;
+    }
+    const std::vector<std::string> found = differences(case_, dir.path(), result);
+    if (found.empty()) return;
+    std::ostringstream message;
+    message << heading;
+    for (std::size_t i = 0; i < found.size(); ++i) message << (i ? "\n  " : "") << found[i];
+    if (case_.err_has.empty() && !result.err.empty()) {
+      message << "\n  (stderr was " << shown_start(result.err) << ")";
+    }
+    ADD_FAILURE_AT(file_.c_str(), case_.line) << message.str();
+  }
+
+ private:
+  e2e::Case case_;
+  std::string file_;
+  fs::path bin_;
+};
+
+// A test that fails with `message` at `file`:`line`, for a case file that cannot be used.
+class BrokenFile : public testing::Test {
+ public:
+  BrokenFile(std::string file, int line, std::string message)
+      : file_(std::move(file)), line_(line), message_(std::move(message)) {}
+  void TestBody() override { ADD_FAILURE_AT(file_.c_str(), line_) << message_; }
+
+ private:
+  std::string file_;
+  int line_;
+  std::string message_;
+};
+
+// Letters, digits and single underscores: a name that test filters can use.
+std::string sanitized(std::string_view text) {
+  std::string name;
+  for (const char c : text) {
+    const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (word) {
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name.empty() ? "case" : name;
+}
+
+void register_file(const std::string& file, const fs::path& bin) {
+  const std::string suite = sanitized(fs::path(file).stem().string());
+  std::vector<e2e::Case> cases;
+  try {
+    cases = e2e::read_cases(file);
+  } catch (const e2e::ParseError& e) {
+    const int line = e.line();
+    const std::string message = std::string("malformed case file: ") + e.what();
+    std::cerr << message << "\n";
+    testing::RegisterTest(suite.c_str(), "case_file", nullptr, nullptr, file.c_str(), line,
+                          [=]() -> testing::Test* { return new BrokenFile(file, line, message); });
+    return;
+  }
+  if (cases.empty()) {
+    testing::RegisterTest(suite.c_str(), "case_file", nullptr, nullptr, file.c_str(), 1, [=]() {
+      return static_cast<testing::Test*>(new BrokenFile(file, 1, "no cases in " + file));
+    });
+    return;
+  }
+  std::map<std::string, int> seen;
+  for (const e2e::Case& c : cases) {
+    std::string name = sanitized(c.title);
+    if (const int n = ++seen[name]; n > 1) name.append("_").append(std::to_string(n));
+    testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, file.c_str(), c.line,
+                          [=]() -> testing::Test* { return new CaseTest(c, file, bin); });
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  fs::path bin = CONTEST_BIN_DIR;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--bin" && i + 1 < argc) {
+      bin = argv[++i];
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty()) {
+    std::cerr << "usage: " << argv[0] << " [gtest options] [--bin DIR] FILE.cases...\n";
+    return 2;
+  }
+  for (const std::string& file : files) register_file(file, bin);
+  return RUN_ALL_TESTS();
+}
