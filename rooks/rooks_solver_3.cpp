@@ -1,0 +1,40 @@
+// rooks_solver_3: reads a square board of 8-bit cells from "ture.in" and writes to "ture.out"
+// the largest total that two rooks on two different cells attack, followed by CR LF. It tries
+// every ordered pair of cells and sums the lines of each anew, so it checks the other two
+// solvers by a method of its own. Every file operation and read stops the program with a
+// run-time error when it fails.
+#include <cstdint>
+
+#include "common/dos_text.hpp"
+#include "rooks/solver3_board.hpp"
+
+namespace {
+
+struct State {
+  dos::TextFile input;
+  dos::TextFile output;
+  rooks3::Board board;
+  std::int32_t rez = 0;
+};
+
+State state;
+
+void write_answer() {
+  state.output.write_number(state.rez);
+  state.output.write_line_end();
+  state.output.close();
+}
+
+}  // namespace
+
+int main() {
+  state.input.open_read("ture.in");
+  rooks3::read_size(state.input, state.board, "rooks_solver_3");
+  rooks3::read_cells(state.input, state.board);
+  // Only a board read in full gets a "ture.out": a run stopped while reading leaves an
+  // existing one as it was.
+  state.output.create("ture.out");
+  state.rez = rooks3::best_value(state.board);
+  write_answer();
+  return 0;
+}
