@@ -1,0 +1,394 @@
+// Reading a real number: the token syntax, and the decimal conversion checked exactly against
+// integer arithmetic of this test's own on random decimals, near-ties and the ends of the range.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ocr/real48.hpp"
+#include "ocr/real_token.hpp"
+
+namespace {
+
+using ocr::Extended;
+
+constexpr std::uint64_t bit(int n) {
+  return std::uint64_t{1} << n;
+}
+
+// --- The syntax -------------------------------------------------------------------------------
+
+struct Parsed {
+  const char* token;
+  bool negative;
+  const char* digits;  // every digit of the token, leading zeros included
+  std::int32_t exponent;
+};
+
+void PrintTo(const Parsed& p, std::ostream* out) {
+  *out << p.token;
+}
+
+class ParseValid : public testing::TestWithParam<Parsed> {};
+
+TEST_P(ParseValid, GivesDigitsAndExponent) {
+  const Parsed& p = GetParam();
+  const std::optional<ocr::Decimal> decimal = ocr::parse_real(p.token);
+  ASSERT_TRUE(decimal) << p.token;
+  EXPECT_EQ(decimal->negative, p.negative) << p.token;
+  std::string digits;
+  for (std::uint8_t i = 0; i < decimal->digit_count; ++i) digits += char('0' + decimal->digits[i]);
+  EXPECT_EQ(digits, p.digits) << p.token;
+  EXPECT_EQ(decimal->exponent, p.exponent) << p.token;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, ParseValid,
+    testing::Values(Parsed{"7", false, "7", 0}, Parsed{"+7", false, "7", 0},
+                    Parsed{"-7", true, "7", 0}, Parsed{"0012.50", false, "001250", -2},
+                    Parsed{".", false, "", 0}, Parsed{"-.", true, "", 0},
+                    Parsed{"5.", false, "5", 0}, Parsed{".25", false, "25", -2},
+                    Parsed{"1.5e3", false, "15", 2}, Parsed{"1.5E+3", false, "15", 2},
+                    Parsed{"15e-3", false, "15", -3}, Parsed{".e7", false, "", 7},
+                    Parsed{"1e4998", false, "1", 4998}, Parsed{"1.0e-4998", false, "10", -4999},
+                    Parsed{"1e000000000000000000000000000000004998", false, "1", 4998}));
+
+TEST(ParseReal, RefusesEverythingElse) {
+  for (const char* token : {"",      "+",     "-",      "e5",      "E",
+                            "abc",   "1,5",   "1..2",   "1.2.3",   "1e",
+                            "1e+",   "1E-",   "1e4999", "1e-4999", "1e99999999999999999999",
+                            "1e5.0", "1e1e1", "1x",     "--1",     "+-1",
+                            "1-",    "$10",   "0x10",   "1 ",      "1.5f",
+                            "inf",   "nan"}) {
+    EXPECT_FALSE(ocr::parse_real(token)) << '"' << token << '"';
+  }
+  EXPECT_FALSE(ocr::parse_real(std::string(65, '1')));
+  EXPECT_TRUE(ocr::parse_real(std::string(64, '1')));
+}
+
+// --- An exact check of the conversion ---------------------------------------------------------
+
+// A natural number in base 2^32, growing as needed.
+class Big {
+ public:
+  Big() = default;
+  explicit Big(std::uint64_t value) {
+    for (; value != 0; value >>= 32) limbs_.push_back(static_cast<std::uint32_t>(value));
+  }
+  static Big from_digits(const std::string& digits) {
+    Big result;
+    for (char c : digits) result.multiply_add(10, static_cast<std::uint32_t>(c - '0'));
+    return result;
+  }
+  bool is_zero() const { return limbs_.empty(); }
+
+  void multiply_add(std::uint32_t factor, std::uint32_t addend) {
+    std::uint64_t carry = addend;
+    for (std::uint32_t& limb : limbs_) {
+      carry += std::uint64_t{limb} * factor;
+      limb = static_cast<std::uint32_t>(carry);
+      carry >>= 32;
+    }
+    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
+  }
+  void multiply_by_five_to(int power) {
+    for (; power >= 13; power -= 13) multiply_add(1220703125, 0);
+    for (; power > 0; --power) multiply_add(5, 0);
+  }
+  friend Big operator*(const Big& a, const Big& b) {
+    Big product;
+    product.limbs_.assign(a.limbs_.size() + b.limbs_.size(), 0);
+    for (std::size_t i = 0; i < a.limbs_.size(); ++i) {
+      std::uint64_t carry = 0;
+      for (std::size_t j = 0; j < b.limbs_.size(); ++j) {
+        carry += std::uint64_t{a.limbs_[i]} * b.limbs_[j] + product.limbs_[i + j];
+        product.limbs_[i + j] = static_cast<std::uint32_t>(carry);
+        carry >>= 32;
+      }
+      product.limbs_[i + b.limbs_.size()] = static_cast<std::uint32_t>(carry);
+    }
+    product.trim();
+    return product;
+  }
+  // this - 1, for this > 0
+  void decrement() {
+    for (std::uint32_t& limb : limbs_) {
+      if (limb-- != 0) break;
+    }
+    trim();
+  }
+  void shift_left(int count) {
+    for (; count >= 32; count -= 32) limbs_.insert(limbs_.begin(), 0);
+    if (count == 0) return;
+    std::uint32_t carry = 0;
+    for (std::uint32_t& limb : limbs_) {
+      const std::uint32_t next = limb >> (32 - count);
+      limb = (limb << count) | carry;
+      carry = next;
+    }
+    if (carry != 0) limbs_.push_back(carry);
+  }
+  std::string decimal() const {
+    if (limbs_.empty()) return "0";
+    Big rest = *this;
+    std::string digits;
+    while (!rest.is_zero()) {
+      std::uint64_t remainder = 0;
+      for (auto limb = rest.limbs_.rbegin(); limb != rest.limbs_.rend(); ++limb) {
+        const std::uint64_t current = (remainder << 32) | *limb;
+        *limb = static_cast<std::uint32_t>(current / 10);
+        remainder = current % 10;
+      }
+      rest.trim();
+      digits += static_cast<char>('0' + remainder);
+    }
+    std::reverse(digits.begin(), digits.end());
+    return digits;
+  }
+  friend int compare(const Big& a, const Big& b) {
+    if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
+    for (std::size_t i = a.limbs_.size(); i-- > 0;) {
+      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+    }
+    return 0;
+  }
+
+ private:
+  void trim() {
+    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+  }
+  std::vector<std::uint32_t> limbs_;
+};
+
+// A decimal digits * 10^e as numerator / denominator * 2^e.
+struct Exact {
+  Big numerator;
+  Big denominator;
+  int e = 0;
+};
+
+Exact exact_value(const std::string& digits, int e) {
+  Exact x{Big::from_digits(digits), Big(1), e};
+  x.e = e;
+  if (e >= 0) {
+    x.numerator.multiply_by_five_to(e);
+  } else {
+    x.denominator.multiply_by_five_to(-e);
+  }
+  return x;
+}
+
+// The sign of the exact value minus r * 2^y.
+int compare_exact(const Exact& x, const Big& r, int y) {
+  Big left = x.numerator;
+  Big right = r * x.denominator;
+  const int common = std::min(x.e, y);
+  left.shift_left(x.e - common);
+  right.shift_left(y - common);
+  return compare(left, right);
+}
+
+// a * q + b, for the neighbourhood of a significand q.
+Big linear(std::uint32_t a, std::uint64_t q, std::int32_t b) {
+  Big result(q);
+  result.multiply_add(a, b > 0 ? static_cast<std::uint32_t>(b) : 0);
+  if (b < 0) result.decrement();
+  return result;
+}
+
+// Checks that `got` is the nearest 64-bit-significand value to (-1)^negative * digits * 10^e,
+// a tie to the even one, or nothing when that value would be 2^16384 or more.
+void expect_nearest(bool negative, const std::string& digits, int e,
+                    const std::optional<Extended>& got) {
+  const Exact exact = exact_value(digits, e);
+  if (exact.numerator.is_zero()) {
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->significand, 0u);
+    return;
+  }
+  // Halfway between the largest value (2^64 - 1) * 2^16320 and 2^16384; a tie goes up (even).
+  const std::uint64_t all_ones = ~std::uint64_t{0};
+  if (compare_exact(exact, linear(2, all_ones, 1), 16319) >= 0) {
+    EXPECT_FALSE(got) << "too large for the 64-bit-significand format";
+    return;
+  }
+  ASSERT_TRUE(got) << "not too large";
+  const std::uint64_t q = got->significand;
+  const int x = got->exponent;
+  ASSERT_TRUE((q & bit(63)) != 0) << "not normalized";
+  EXPECT_EQ(got->negative, negative);
+  // The value must lie between the halfway points to both neighbours; on one of them only when
+  // q is even. Below 2^63 * 2^x the neighbour is (2^64 - 1) * 2^(x - 1), a closer one.
+  const int above = compare_exact(exact, linear(2, q, 1), x - 1);
+  const int below = q == bit(63) ? compare_exact(exact, linear(4, q, -1), x - 2)
+                                 : compare_exact(exact, linear(2, q, -1), x - 1);
+  EXPECT_LE(above, 0) << "above the upper halfway point";
+  EXPECT_GE(below, 0) << "below the lower halfway point";
+  if (above == 0 || below == 0) {
+    EXPECT_EQ(q % 2, 0u) << "a tie not taken to even";
+  }
+}
+
+// A token written from its parts: sign, the digits with the point after `integer_digits` of
+// them (none when negative), and the exponent as written (none when nothing).
+struct Written {
+  std::string token;
+  bool negative = false;
+  std::string digits;
+  int e = 0;  // the value is digits * 10^e
+};
+
+Written write_token(bool negative, const std::string& digits, int integer_digits,
+                    std::optional<int> written_exponent) {
+  Written w;
+  w.negative = negative;
+  w.digits = digits;
+  if (negative) w.token += '-';
+  if (integer_digits < 0) {
+    w.token += digits;
+  } else {
+    w.token.append(digits, 0, static_cast<std::size_t>(integer_digits));
+    w.token += '.';
+    w.token.append(digits, static_cast<std::size_t>(integer_digits));
+    w.e -= static_cast<int>(digits.size()) - integer_digits;
+  }
+  if (written_exponent) {
+    w.token += 'e';
+    w.token += std::to_string(*written_exponent);
+    w.e += *written_exponent;
+  }
+  return w;
+}
+
+void check_conversion(const Written& w) {
+  SCOPED_TRACE(w.token);
+  const std::optional<ocr::Decimal> decimal = ocr::parse_real(w.token);
+  ASSERT_TRUE(decimal);
+  expect_nearest(w.negative, w.digits, w.e, ocr::to_extended(*decimal));
+}
+
+TEST(Conversion, IsTheNearestValueForRandomDecimals) {
+  std::mt19937_64 random(5061);
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int i = 0; i < 6000; ++i) {
+    // Up to 19 digits, where the result is fixed for small exponents, and up to 45 beyond.
+    const int count = i % 3 == 0 ? 1 + below(19) : 20 + below(26);
+    std::string digits;
+    for (int d = 0; d < count; ++d) digits += static_cast<char>('0' + below(10));
+    if (i % 10 == 0) digits[0] = '0';
+    int exponent = 0;
+    switch (i % 5) {
+      case 0:  // where the exact result is required in any case
+        exponent = below(55) - 27;
+        break;
+      case 1:  // around the range of the 48-bit real
+        exponent = below(101) - 50 - count;
+        break;
+      case 2:
+        exponent = below(801) - 400;
+        break;
+      case 3:  // anywhere
+        exponent = below(9997) - 4998;
+        break;
+      default:  // around the top of the 64-bit-significand format, and far below the 48-bit real
+        exponent = (i % 2 == 0 ? 4933 : -4951) - count + below(40) - 20;
+        break;
+    }
+    exponent = std::clamp(exponent, 1 - ocr::exponent_limit, ocr::exponent_limit - 1);
+    const int point = i % 4 == 0 ? -1 : below(count + 1);
+    check_conversion(write_token(i % 2 == 1, digits, point, exponent));
+  }
+}
+
+TEST(Conversion, RoundsHalfwayCasesToEven) {
+  // Values halfway between two 64-bit-significand neighbours, (2q + 1) * 2^(k - 1), written
+  // exactly in decimal, and the decimals one unit in the last digit either side of them.
+  std::mt19937_64 random(4999);
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint64_t q = random() | bit(63);
+    const int k = static_cast<int>(random() % 70) - 39;
+    Big halfway = linear(2, q, 1);
+    int e = 0;
+    if (k - 1 >= 0) {
+      halfway.shift_left(k - 1);
+    } else {
+      halfway.multiply_by_five_to(1 - k);
+      e = k - 1;
+    }
+    Big nudged = halfway;
+    if (i % 3 == 1) nudged.decrement();
+    if (i % 3 == 2) nudged.multiply_add(1, 1);
+    const std::string digits = nudged.decimal();
+    const int point = e < 0 && i % 2 == 0 ? static_cast<int>(digits.size()) + e : -1;
+    const std::optional<int> written = point >= 0 ? std::nullopt : std::optional<int>(e);
+    const Written w = point >= 0 ? write_token(false, digits, point, std::nullopt)
+                                 : write_token(i % 4 == 3, digits, -1, written);
+    check_conversion(w);
+    if (i % 3 == 0) {
+      // Exactly halfway: the even one of q and q + 1.
+      const std::uint64_t even = q % 2 == 0 ? q : q + 1;
+      const Extended expected =
+          even == 0 ? Extended{w.negative, bit(63), k + 1} : Extended{w.negative, even, k};
+      EXPECT_EQ(ocr::to_extended(*ocr::parse_real(w.token)), expected) << w.token;
+    }
+  }
+}
+
+struct Converted {
+  const char* token;
+  std::optional<Extended> expected;
+};
+
+void PrintTo(const Converted& c, std::ostream* out) {
+  *out << c.token;
+}
+
+class ConversionCase : public testing::TestWithParam<Converted> {};
+
+TEST_P(ConversionCase, GivesTheValue) {
+  const Converted& c = GetParam();
+  const std::optional<ocr::Decimal> decimal = ocr::parse_real(c.token);
+  ASSERT_TRUE(decimal) << c.token;
+  EXPECT_EQ(ocr::to_extended(*decimal), c.expected) << c.token;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ConversionCase,
+    testing::Values(
+        Converted{"1", Extended{false, bit(63), -63}}, Converted{"-0.000", Extended{}},
+        Converted{".", Extended{}}, Converted{"0.1", Extended{false, 0xCCCCCCCCCCCCCCCDu, -67}},
+        // 2^64 + 1 and 2^64 + 3 lie halfway; 2^64 + 2 has an odd last bit.
+        Converted{"18446744073709551617", Extended{false, bit(63), 1}},
+        Converted{"18446744073709551619", Extended{false, bit(63) + 2, 1}},
+        Converted{"-18446744073709551619", Extended{true, bit(63) + 2, 1}},
+        Converted{"18446744073709551618", Extended{false, bit(63) + 1, 1}},
+        // The top of the format: (2 - 2^-63) * 2^16383, and above the halfway point to 2^16384.
+        Converted{"1.18973149535723176505e4932", Extended{false, ~std::uint64_t{0}, 16320}},
+        Converted{"1.18973149535723176506e4932", std::nullopt}, Converted{"1e4998", std::nullopt}));
+
+TEST(Conversion, ThenStoresAsA48BitReal) {
+  auto stored = [](const char* token) {
+    const Extended wide = ocr::store(*ocr::to_extended(*ocr::parse_real(token)));
+    return std::ldexp(static_cast<double>(wide.significand), wide.exponent);
+  };
+  EXPECT_EQ(stored("0.1"), std::ldexp(static_cast<double>(0xCCCCCCCCCDu), -43));
+  // 2^64 + 2^24 - 1 is a 64-bit tie that goes up to 2^64 * (1 + 2^-40), a 48-bit tie that goes
+  // up again; rounded once it would be 2^64.
+  EXPECT_EQ(stored("18446744073726328831"), std::ldexp(1.0 + std::ldexp(1.0, -39), 64));
+  EXPECT_EQ(stored("1e-4998"), 0.0);
+  // Both lie below 2^-128; the first by less than half a 64-bit unit, so that its 64-bit
+  // rounding is 2^-128 itself.
+  EXPECT_EQ(stored("2.9387358770557187699e-39"), std::ldexp(1.0, -128));
+  EXPECT_EQ(stored("2.9387358770557187698e-39"), 0.0);
+  // The 48-bit tie below 2^127 lies at 1.70141183460391860...e38.
+  EXPECT_EQ(stored("1.7014118346039e38"), std::ldexp(2.0 - std::ldexp(1.0, -39), 126));
+  EXPECT_FALSE(ocr::round_to_real48(*ocr::to_extended(*ocr::parse_real("1.701411834604e38"))));
+}
+
+}  // namespace
