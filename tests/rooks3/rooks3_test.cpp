@@ -11,57 +11,17 @@
 #include <vector>
 
 #include "rooks/solver3_board.hpp"
+#include "tests/rooks/boards.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace {
 
-using Cells = std::vector<std::vector<int>>;
+using Cells = rooks_boards::Board;
+using rooks_boards::board_file;
+using rooks_boards::brute_force;
 
 Cells random_cells(std::mt19937& random, int n) {
-  std::uniform_int_distribution<int> value(0, 255);
-  Cells cells(n, std::vector<int>(n));
-  for (auto& row : cells) {
-    for (int& cell : row) cell = value(random);
-  }
-  return cells;
-}
-
-// "ture.in": n on its own line, then one line per row.
-std::string board_file(const Cells& cells) {
-  std::string text = std::to_string(cells.size()) + "\r\n";
-  for (const auto& row : cells) {
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      if (c > 0) text += ' ';
-      text += std::to_string(row[c]);
-    }
-    text += "\r\n";
-  }
-  return text;
-}
-
-// Every unordered placement, its value taken cell by cell from the lines the rooks stand on:
-// the rows of both rooks in full, then the cells of their columns outside those rows, each
-// cell once; less the rooks' own cells. Never below 0.
-std::int64_t brute_force(const Cells& cells) {
-  const int n = static_cast<int>(cells.size());
-  std::int64_t best = 0;
-  for (int first = 0; first < n * n; ++first) {
-    for (int second = first + 1; second < n * n; ++second) {
-      const int r1 = first / n, c1 = first % n, r2 = second / n, c2 = second % n;
-      std::int64_t value = -cells[r1][c1] - cells[r2][c2];
-      for (int c = 0; c < n; ++c) {
-        value += cells[r1][c];
-        if (r2 != r1) value += cells[r2][c];
-      }
-      for (int r = 0; r < n; ++r) {
-        if (r == r1 || r == r2) continue;
-        value += cells[r][c1];
-        if (c2 != c1) value += cells[r][c2];
-      }
-      best = std::max(best, value);
-    }
-  }
-  return best;
+  return rooks_boards::random_board(random, n, 0, 255);
 }
 
 rooks3::Board board_of(const Cells& cells) {
