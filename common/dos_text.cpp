@@ -23,7 +23,9 @@ void write_all_ignoring_errors(int fd, const std::uint8_t* bytes, std::size_t co
   }
 }
 
-constexpr bool is_blank_or_control(std::uint8_t byte) { return byte <= 32 && byte != ctrl_z; }
+constexpr bool is_blank_or_control(std::uint8_t byte) {
+  return byte <= 32 && byte != ctrl_z;
+}
 
 int command_count = 0;
 char** command_words = nullptr;
@@ -59,7 +61,8 @@ int error_from_errno(int os_error) {
   }
   std::array<std::uint8_t, 40> message{};
   std::size_t length = 0;
-  for (char c : std::string_view("Runtime error ")) message[length++] = static_cast<std::uint8_t>(c);
+  for (char c : std::string_view("Runtime error "))
+    message[length++] = static_cast<std::uint8_t>(c);
   const int shown = number % 1000;
   message[length++] = static_cast<std::uint8_t>('0' + shown / 100);
   message[length++] = static_cast<std::uint8_t>('0' + shown / 10 % 10);
@@ -88,9 +91,9 @@ std::optional<std::int32_t> parse_number(std::string_view token) {
       if (c >= '0' && c <= '9') {
         digit = static_cast<std::uint64_t>(c - '0');
       } else if (c >= 'a' && c <= 'f') {
-        digit = static_cast<std::uint64_t>(c - 'a' + 10);
+        digit = static_cast<std::uint64_t>(c - 'a') + 10;
       } else if (c >= 'A' && c <= 'F') {
-        digit = static_cast<std::uint64_t>(c - 'A' + 10);
+        digit = static_cast<std::uint64_t>(c - 'A') + 10;
       } else {
         return std::nullopt;
       }
@@ -132,7 +135,9 @@ int TextFile::open_for(const char* name, int flags, Mode mode) {
   return 0;
 }
 
-int TextFile::try_open_read(const char* name) { return open_for(name, O_RDONLY, Mode::input); }
+int TextFile::try_open_read(const char* name) {
+  return open_for(name, O_RDONLY, Mode::input);
+}
 
 void TextFile::open_read(const char* name) {
   if (const int failure = try_open_read(name)) run_error(failure);
@@ -159,8 +164,8 @@ int TextFile::try_open_append(const char* name) {
     const off_t size = info.st_size;
     const off_t tail_start = size > 128 ? size - 128 : 0;
     std::array<std::uint8_t, 128> tail{};
-    const ssize_t got = ::pread(fd, tail.data(), static_cast<std::size_t>(size - tail_start),
-                                tail_start);
+    const ssize_t got =
+        ::pread(fd, tail.data(), static_cast<std::size_t>(size - tail_start), tail_start);
     if (got < 0) {
       const int failure = error_from_errno(errno);
       ::close(fd);
@@ -236,7 +241,9 @@ bool TextFile::fill() {
   }
 }
 
-std::uint8_t TextFile::peek_byte() { return fill() ? buffer_[start_] : ctrl_z; }
+std::uint8_t TextFile::peek_byte() {
+  return fill() ? buffer_[start_] : ctrl_z;
+}
 
 std::uint8_t TextFile::read_char() {
   require_input();

@@ -44,8 +44,12 @@ int error_from_errno(int os_error);
 
 // Explicit widths: the low bits of a value, and 32-bit arithmetic that wraps around in two's
 // complement instead of overflowing.
-constexpr std::int16_t low16(std::int32_t value) { return static_cast<std::int16_t>(value); }
-constexpr std::uint8_t low8(std::int32_t value) { return static_cast<std::uint8_t>(value); }
+constexpr std::int16_t low16(std::int32_t value) {
+  return static_cast<std::int16_t>(value);
+}
+constexpr std::uint8_t low8(std::int32_t value) {
+  return static_cast<std::uint8_t>(value);
+}
 constexpr std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
@@ -55,7 +59,9 @@ constexpr std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
 constexpr std::int32_t wrap_mul(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
-constexpr std::int32_t wrap_neg(std::int32_t a) { return wrap_sub(0, a); }
+constexpr std::int32_t wrap_neg(std::int32_t a) {
+  return wrap_sub(0, a);
+}
 
 // A number token: an optional "+" or "-", then decimal digits whose value lies in the signed
 // 32-bit range, or "$" and hexadecimal digits that fit in 32 bits (taken as a signed 32-bit

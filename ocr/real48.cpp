@@ -37,6 +37,7 @@ Wide shift_right(Wide value, std::int64_t count, bool& sticky) {
 
 Wide shift_left(Wide value, int count) {
   if (count == 0) return value;
+  if (count >= 128) return {};
   if (count >= 64) return {value.low << (count - 64), 0};
   return {(value.high << count) | (value.low >> (64 - count)), value.low << count};
 }

@@ -66,7 +66,8 @@ void measure_free_runs() {
   for (int r = 1; r <= state.n; ++r) {
     auto& runs = state.free_runs[r - 1];
     for (int c = state.grid[r - 1].length; c >= 1; --c) {
-      runs[c - 1] = is_free(r, c) ? runs[c] + 1 : 0;
+      // At most 255 free positions in a row: the count fits 16 bits.
+      runs[c - 1] = is_free(r, c) ? static_cast<std::int16_t>(runs[c] + 1) : std::int16_t{0};
     }
   }
 }

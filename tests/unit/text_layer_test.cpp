@@ -46,7 +46,9 @@ class TextLayer : public ::testing::Test {
 
 TEST_F(TextLayer, ReadCharTakesEveryByteAndGivesCtrlZAtTheEnd) {
   dos::TextFile in;
-  open_with(in, std::string("a\r\n\x1a" "b", 5));
+  open_with(in, std::string("a\r\n\x1a"
+                            "b",
+                            5));
   for (std::uint8_t expected : {'a', '\r', '\n', '\x1a', 'b'}) EXPECT_EQ(in.read_char(), expected);
   // Past the end the position stays: Ctrl-Z every time, never an error.
   EXPECT_EQ(in.read_char(), dos::ctrl_z);
@@ -67,7 +69,9 @@ TEST_F(TextLayer, SkipLineConsumesCrAndOneLfOnly) {
 
 TEST_F(TextLayer, SkipLineStopsBeforeCtrlZAndAtTheEnd) {
   dos::TextFile in;
-  open_with(in, "ab\x1a" "cd\r\nx");
+  open_with(in,
+            "ab\x1a"
+            "cd\r\nx");
   in.skip_line();
   EXPECT_EQ(in.read_char(), dos::ctrl_z);  // it stayed to be read; reading consumes it
   EXPECT_EQ(in.read_char(), 'c');
@@ -128,7 +132,9 @@ TEST_F(TextLayer, ReadNumberAcceptsDecimalAndHexadecimalTokens) {
       {"$0000000000ff", 255},
       {"", 0},
       {"   \r\n  ", 0},
-      {"\x1a" "12", 0},  // a Ctrl-Z stops the skipping: the token is empty
+      {"\x1a"
+       "12",
+       0},  // a Ctrl-Z stops the skipping: the token is empty
   };
   for (const NumberCase& c : cases) {
     dos::TextFile in;
@@ -212,7 +218,10 @@ TEST_F(TextLayer, AppendingCutsBeforeTheFirstCtrlZOfTheLast128Bytes) {
   const std::string long_text(200, 't');
   const Case cases[] = {
       {"line\r\n\x1a", "line\r\nnew"},
-      {"a\x1a" "b\x1a" "c", "anew"},
+      {"a\x1a"
+       "b\x1a"
+       "c",
+       "anew"},
       {"\x1a" + long_text, "\x1a" + long_text + "new"},  // 201 bytes before the end: kept
       {long_text + "\x1a" + long_text, long_text + "\x1a" + long_text + "new"},
       {long_text + "\x1a\x1a", long_text + "new"},
