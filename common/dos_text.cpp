@@ -27,6 +27,26 @@ constexpr bool is_blank_or_control(std::uint8_t byte) {
   return byte <= 32 && byte != ctrl_z;
 }
 
+// A text file may end in a Ctrl-Z; new lines must follow the text, not the end marker. Cuts the
+// file before the first Ctrl-Z among its last 128 bytes and leaves the position at the end.
+// Returns the error number, 0 when it worked.
+int cut_before_ctrl_z(int fd) {
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0) return error_from_errno(errno);
+  const off_t tail_start = size > 128 ? size - 128 : 0;
+  std::array<std::uint8_t, 128> tail{};
+  const ssize_t got =
+      ::pread(fd, tail.data(), static_cast<std::size_t>(size - tail_start), tail_start);
+  if (got < 0) return error_from_errno(errno);
+  for (ssize_t k = 0; k < got; ++k) {
+    if (tail[static_cast<std::size_t>(k)] != ctrl_z) continue;
+    if (::ftruncate(fd, tail_start + k) != 0) return error_from_errno(errno);
+    if (::lseek(fd, 0, SEEK_END) < 0) return error_from_errno(errno);
+    break;
+  }
+  return 0;
+}
+
 int command_count = 0;
 char** command_words = nullptr;
 
@@ -152,46 +172,14 @@ void TextFile::create(const char* name) {
 }
 
 int TextFile::try_open_append(const char* name) {
-  const int fd = ::open(name, O_RDWR | O_CLOEXEC);
-  if (fd < 0) return error_from_errno(errno);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return access_denied;
-  }
-  if (S_ISREG(info.st_mode)) {
-    // A text file may end in a Ctrl-Z; new lines must follow the text, not the end marker.
-    const off_t size = info.st_size;
-    const off_t tail_start = size > 128 ? size - 128 : 0;
-    std::array<std::uint8_t, 128> tail{};
-    const ssize_t got =
-        ::pread(fd, tail.data(), static_cast<std::size_t>(size - tail_start), tail_start);
-    if (got < 0) {
-      const int failure = error_from_errno(errno);
-      ::close(fd);
-      return failure;
-    }
-    for (ssize_t k = 0; k < got; ++k) {
-      if (tail[static_cast<std::size_t>(k)] == ctrl_z) {
-        if (::ftruncate(fd, tail_start + k) != 0) {
-          const int failure = error_from_errno(errno);
-          ::close(fd);
-          return failure;
-        }
-        break;
-      }
-    }
-  }
-  if (::lseek(fd, 0, SEEK_END) < 0) {
-    const int failure = error_from_errno(errno);
-    ::close(fd);
+  if (const int failure = open_for(name, O_RDWR, Mode::output)) return failure;
+  if (const int failure = cut_before_ctrl_z(fd_)) {
+    ::close(fd_);
+    fd_ = -1;
+    mode_ = Mode::closed;
+    unregister();
     return failure;
   }
-  fd_ = fd;
-  mode_ = Mode::output;
-  start_ = 0;
-  length_ = 0;
-  register_open();
   return 0;
 }
 
